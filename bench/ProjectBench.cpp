@@ -49,11 +49,11 @@ void runProjectBench(const QStringList &prefixes)
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        const std::optional<QString> error =
+        const std::optional<AppError> error =
             ProjectStore::save(projectOf(groups, videoPath, folder.path()), path);
         saveTimes.push_back(timer.nsecsElapsed() / 1e6);
         if (error) {
-            std::fprintf(stderr, "project.save.10k: %s\n", qPrintable(*error));
+            std::fprintf(stderr, "project.save.10k: %s\n", qPrintable(error->errorDescription()));
             return;
         }
     }
@@ -75,11 +75,12 @@ void runProjectBench(const QStringList &prefixes)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return;
-        QString error;
-        const std::optional<ProjectFile> read = ProjectFile::fromJson(file.readAll(), &error);
+        const Result<ProjectFile> read = ProjectFile::fromJson(file.readAll());
         openTimes.push_back(timer.nsecsElapsed() / 1e6);
         if (!read || read->groups.size() != LargeDocument::groupCount) {
-            std::fprintf(stderr, "project.open.10k: %s\n", qPrintable(error));
+            std::fprintf(stderr, "project.open.10k: %s\n",
+                         read ? "the groups read are not the ones written"
+                              : qPrintable(read.error().errorDescription()));
             return;
         }
     }

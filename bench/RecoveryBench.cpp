@@ -46,11 +46,11 @@ void recoveryBench(const QStringList &prefixes)
                 RecoveryAutosave::snapshot(document, QDateTime::currentDateTimeUtc());
             QElapsedTimer timer;
             timer.start();
-            const std::optional<QString> error =
+            const std::optional<AppError> error =
                 RecoveryStore::write(RecoveryAutosave::recoveryFileOf(snapshot), path);
             times.push_back(timer.nsecsElapsed() / 1e6);
             if (error) {
-                std::fprintf(stderr, "recovery.write.10k: %s\n", qPrintable(*error));
+                std::fprintf(stderr, "recovery.write.10k: %s\n", qPrintable(error->errorDescription()));
                 return;
             }
         }

@@ -39,8 +39,8 @@ int CommandLineExport::run(const CommandLine::Export &request)
     options.mode = request.mode;
     options.outputFolder = request.outputFolder;
     options.format = request.format;
-    if (const std::optional<QString> problem = projectExport.start(request.projectPath, options)) {
-        tell(*problem);
+    if (const std::optional<AppError> problem = projectExport.start(request.projectPath, options)) {
+        tell(problem->errorDescription());
         return CommandLine::exportCannotStart;
     }
     const ExportRun *run = projectExport.run();

@@ -71,15 +71,12 @@ QJsonObject Annotation::toJson() const
     return isUnread() ? unread : members().toJson();
 }
 
-std::optional<Annotation> Annotation::fromJson(const QJsonValue &json, QString *error)
+Result<Annotation> Annotation::fromJson(const QJsonValue &json)
 {
-    if (!json.isObject()) {
-        if (error)
-            *error = tr("ce n'est pas un objet JSON");
-        return std::nullopt;
-    }
+    if (!json.isObject())
+        return AppError::unreadableContent(tr("ce n'est pas un objet JSON"));
     const QJsonObject object = json.toObject();
-    JsonObjectReader reader(object, QString(), error);
+    JsonObjectReader reader(object, QString());
     Annotation annotation;
 
     const QString idText = reader.string("id");
@@ -92,7 +89,7 @@ std::optional<Annotation> Annotation::fromJson(const QJsonValue &json, QString *
     }
     annotation.kind = reader.string("kind");
     if (!reader.ok())
-        return std::nullopt;
+        return reader.error();
     const AnnotationShape *shape = AnnotationShapes::find(annotation.kind);
     if (!shape) {
         annotation.unread = object;
@@ -100,7 +97,7 @@ std::optional<Annotation> Annotation::fromJson(const QJsonValue &json, QString *
     }
     shape->read(reader, annotation);
     if (!reader.ok())
-        return std::nullopt;
+        return reader.error();
     return annotation;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Result.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QPointF>
@@ -44,9 +46,9 @@ struct Annotation
     // Its members in name order, "id" and "kind" with those of its kind.
     AnnotationMembers members() const;
     QJsonObject toJson() const;
-    // Strict: "id" and "kind" and the members of a known kind are required and typed; on failure
-    // `error` describes the first problem. An object of an unknown kind is kept whole.
-    static std::optional<Annotation> fromJson(const QJsonValue &json, QString *error = nullptr);
+    // Strict: "id" and "kind" and the members of a known kind are required and typed; a failure
+    // describes the first problem. An object of an unknown kind is kept whole.
+    static Result<Annotation> fromJson(const QJsonValue &json);
 
     // Exact comparison of every field (QPointF's own == is fuzzy).
     friend bool operator==(const Annotation &x, const Annotation &y);

@@ -127,13 +127,9 @@ QJsonObject CutoutCorrection::toJson() const
     return json;
 }
 
-std::optional<CutoutCorrection> CutoutCorrection::fromJson(const QJsonValue &json, QString *error)
+Result<CutoutCorrection> CutoutCorrection::fromJson(const QJsonValue &json)
 {
-    const auto failed = [error](const QString &message) -> std::optional<CutoutCorrection> {
-        if (error)
-            *error = message;
-        return std::nullopt;
-    };
+    const auto failed = [](const QString &message) { return AppError::unreadableContent(message); };
     if (!json.isObject())
         return failed(tr("ce n'est pas un objet JSON"));
     const QJsonObject object = json.toObject();

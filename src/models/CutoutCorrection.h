@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Result.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QPointF>
@@ -41,8 +43,8 @@ struct CutoutCorrection
     // {"kind", "points"} and, by kind, "size" or "window" ([x, y, width, height]).
     QJsonObject toJson() const;
     // Strict: the members of its kind are required and typed, a stroke has at least one point, a
-    // box two, a size or a window is positive and finite; on failure `error` says what is wrong.
-    static std::optional<CutoutCorrection> fromJson(const QJsonValue &json, QString *error = nullptr);
+    // box two, a size or a window is positive and finite; a failure says what is wrong.
+    static Result<CutoutCorrection> fromJson(const QJsonValue &json);
 
     // Exact comparison of every field (QPointF's own == is fuzzy).
     friend bool operator==(const CutoutCorrection &a, const CutoutCorrection &b);

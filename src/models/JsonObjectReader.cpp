@@ -25,8 +25,8 @@ QPointF pairToPoint(const QJsonValue &value)
 
 } // namespace
 
-JsonObjectReader::JsonObjectReader(const QJsonObject &object, const QString &location, QString *error)
-    : m_object(object), m_location(location), m_error(error)
+JsonObjectReader::JsonObjectReader(const QJsonObject &object, const QString &location)
+    : m_object(object), m_location(location)
 {}
 
 QString JsonObjectReader::string(const char *name)
@@ -143,8 +143,8 @@ QString JsonObjectReader::placeOf(const char *name, qsizetype index) const
 
 void JsonObjectReader::fail(const QString &message)
 {
-    if (m_ok && m_error)
-        *m_error = m_location.isEmpty() ? message : m_location + QStringLiteral(" : ") + message;
+    if (m_ok)
+        m_error = m_location.isEmpty() ? message : m_location + QStringLiteral(" : ") + message;
     m_ok = false;
 }
 

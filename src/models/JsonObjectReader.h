@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/AppError.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -17,9 +19,11 @@ class JsonObjectReader
 public:
     // `location` is the place of the object itself: empty for the root or a lone object, else e.g.
     // "groups[1]".
-    JsonObjectReader(const QJsonObject &object, const QString &location, QString *error);
+    JsonObjectReader(const QJsonObject &object, const QString &location);
 
     bool ok() const { return m_ok; }
+    // The first failure, with its place; meaningful once ok() is false.
+    AppError error() const { return AppError::unreadableContent(m_error); }
     const QJsonObject &object() const { return m_object; }
 
     QString string(const char *name);
@@ -52,6 +56,6 @@ protected:
 private:
     const QJsonObject &m_object;
     QString m_location;
-    QString *m_error;
+    QString m_error;
     bool m_ok = true;
 };

@@ -15,8 +15,8 @@ QString tr(const char *text)
 
 JsonMemberReader::JsonMemberReader(const QJsonObject &object, const QString &location,
                                    const JsonIntegerTexts &integers,
-                                   std::optional<JsonIntegerTexts::Place> integerPlace, QString *error)
-    : JsonObjectReader(object, location, error), m_integers(integers), m_integerPlace(integerPlace)
+                                   std::optional<JsonIntegerTexts::Place> integerPlace)
+    : JsonObjectReader(object, location), m_integers(integers), m_integerPlace(integerPlace)
 {}
 
 std::int64_t JsonMemberReader::int64(const char *name)

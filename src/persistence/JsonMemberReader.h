@@ -15,7 +15,7 @@ class JsonMemberReader : public JsonObjectReader
 public:
     // `integers` holds the literal texts of integer members, found at `integerPlace` for this object.
     JsonMemberReader(const QJsonObject &object, const QString &location, const JsonIntegerTexts &integers,
-                     std::optional<JsonIntegerTexts::Place> integerPlace, QString *error);
+                     std::optional<JsonIntegerTexts::Place> integerPlace);
 
     // Integers are read from their literal text, so every 64-bit value is exact; an integer
     // written as 2.0 or 2e0 counts, 2.5 does not.

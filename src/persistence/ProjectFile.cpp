@@ -310,10 +310,10 @@ QString nonFiniteMember(const EdgeOptions &edge)
     return {};
 }
 
-std::optional<EdgeOptions> edgeFromJson(const QJsonObject &json, const QString &place,
-                                        const JsonIntegerTexts &integers, QString *error)
+Result<EdgeOptions> edgeFromJson(const QJsonObject &json, const QString &place,
+                                 const JsonIntegerTexts &integers)
 {
-    JsonMemberReader reader(json, place, integers, std::nullopt, error);
+    JsonMemberReader reader(json, place, integers, std::nullopt);
     EdgeOptions edge;
     edge.shrink = reader.number("shrink");
     edge.feather = reader.number("feather");
@@ -327,29 +327,33 @@ std::optional<EdgeOptions> edgeFromJson(const QJsonObject &json, const QString &
     if (json.contains("cleanColors"_L1))
         edge.cleanColors = reader.boolean("cleanColors");
     if (!reader.ok())
-        return std::nullopt;
+        return reader.error();
     return edge;
 }
 
 // The element at `place` as an object, or a failure saying it is not one.
-std::optional<QJsonObject> elementObject(const QJsonValue &json, const QString &place, QString *error)
+Result<QJsonObject> elementObject(const QJsonValue &json, const QString &place)
 {
     if (json.isObject())
         return json.toObject();
-    if (error)
-        *error = QCoreApplication::translate("ProjectFile", "%1 n'est pas un objet").arg(place);
-    return std::nullopt;
+    return AppError::unreadableContent(
+        QCoreApplication::translate("ProjectFile", "%1 n'est pas un objet").arg(place));
 }
 
-std::optional<FrameDTO> frameFromJson(const QJsonValue &json, const QString &place,
-                                      const JsonIntegerTexts &integers, JsonIntegerTexts::Place integerPlace,
-                                      QString *error)
+// A failure of the element at `place` of a member, read by a reader of its own.
+AppError elementFailure(const QString &place, const AppError &failure)
 {
-    const std::optional<QJsonObject> element = elementObject(json, place, error);
+    return AppError::unreadableContent(place + QStringLiteral(" : ") + failure.detail());
+}
+
+Result<FrameDTO> frameFromJson(const QJsonValue &json, const QString &place, const JsonIntegerTexts &integers,
+                               JsonIntegerTexts::Place integerPlace)
+{
+    const Result<QJsonObject> element = elementObject(json, place);
     if (!element)
-        return std::nullopt;
+        return element.error();
     const QJsonObject &object = *element;
-    JsonMemberReader reader(object, place, integers, integerPlace, error);
+    JsonMemberReader reader(object, place, integers, integerPlace);
     FrameDTO frame;
     frame.timeValue = reader.int64("timeValue");
     frame.timeScale = reader.int32("timeScale");
@@ -357,60 +361,51 @@ std::optional<FrameDTO> frameFromJson(const QJsonValue &json, const QString &pla
     const std::optional<QJsonArray> annotations = reader.optionalArray("annotations");
     const std::optional<QJsonArray> corrections = reader.optionalArray("corrections");
     if (!reader.ok())
-        return std::nullopt;
+        return reader.error();
     if (annotations) {
         QList<Annotation> list;
         list.reserve(annotations->size());
         for (qsizetype i = 0; i < annotations->size(); ++i) {
-            QString annotationError;
-            std::optional<Annotation> annotation = Annotation::fromJson(annotations->at(i), &annotationError);
-            if (!annotation) {
-                if (error)
-                    *error = reader.placeOf("annotations", i) + QStringLiteral(" : ") + annotationError;
-                return std::nullopt;
-            }
-            list.append(*annotation);
+            Result<Annotation> annotation = Annotation::fromJson(annotations->at(i));
+            if (!annotation)
+                return elementFailure(reader.placeOf("annotations", i), annotation.error());
+            list.append(std::move(annotation).value());
         }
         frame.annotations = std::move(list);
     }
     if (corrections) {
         frame.corrections.reserve(corrections->size());
         for (qsizetype i = 0; i < corrections->size(); ++i) {
-            QString correctionError;
-            std::optional<CutoutCorrection> correction =
-                CutoutCorrection::fromJson(corrections->at(i), &correctionError);
-            if (!correction) {
-                if (error)
-                    *error = reader.placeOf("corrections", i) + QStringLiteral(" : ") + correctionError;
-                return std::nullopt;
-            }
-            frame.corrections.append(*correction);
+            Result<CutoutCorrection> correction = CutoutCorrection::fromJson(corrections->at(i));
+            if (!correction)
+                return elementFailure(reader.placeOf("corrections", i), correction.error());
+            frame.corrections.append(std::move(correction).value());
         }
     }
     return frame;
 }
 
-std::optional<GroupDTO> groupFromJson(const QJsonValue &json, const QString &place, qsizetype groupIndex,
-                                      const JsonIntegerTexts &integers, QString *error)
+Result<GroupDTO> groupFromJson(const QJsonValue &json, const QString &place, qsizetype groupIndex,
+                               const JsonIntegerTexts &integers)
 {
-    const std::optional<QJsonObject> element = elementObject(json, place, error);
+    const Result<QJsonObject> element = elementObject(json, place);
     if (!element)
-        return std::nullopt;
+        return element.error();
     const QJsonObject &object = *element;
-    JsonMemberReader reader(object, place, integers, std::nullopt, error);
+    JsonMemberReader reader(object, place, integers, std::nullopt);
     GroupDTO group;
     group.name = reader.string("name");
     group.notes = reader.string("notes");
     const QJsonArray frames = reader.array("frames");
     if (!reader.ok())
-        return std::nullopt;
+        return reader.error();
     group.frames.reserve(frames.size());
     for (qsizetype i = 0; i < frames.size(); ++i) {
-        std::optional<FrameDTO> frame = frameFromJson(frames.at(i), reader.placeOf("frames", i), integers,
-                                                      JsonIntegerTexts::Place::frameOf(groupIndex, i), error);
+        Result<FrameDTO> frame = frameFromJson(frames.at(i), reader.placeOf("frames", i), integers,
+                                               JsonIntegerTexts::Place::frameOf(groupIndex, i));
         if (!frame)
-            return std::nullopt;
-        group.frames.append(std::move(*frame));
+            return frame.error();
+        group.frames.append(std::move(frame).value());
     }
     return group;
 }
@@ -467,21 +462,17 @@ QByteArray ProjectFile::toJson(const ExtraMember &extra) const
     return json.take();
 }
 
-std::optional<ProjectFile> ProjectFile::fromJson(const QByteArray &json, QString *error)
+Result<ProjectFile> ProjectFile::fromJson(const QByteArray &json)
 {
-    const std::optional<QJsonObject> root = parseRoot(json, error);
+    const Result<QJsonObject> root = parseRoot(json);
     if (!root)
-        return std::nullopt;
-    return fromRoot(*root, json, error);
+        return root.error();
+    return fromRoot(*root, json);
 }
 
-std::optional<QJsonObject> ProjectFile::parseRoot(const QByteArray &json, QString *error)
+Result<QJsonObject> ProjectFile::parseRoot(const QByteArray &json)
 {
-    auto failed = [error](const QString &message) -> std::optional<QJsonObject> {
-        if (error)
-            *error = message;
-        return std::nullopt;
-    };
+    const auto failed = [](const QString &message) { return AppError::unreadableContent(message); };
     const auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
     if (std::all_of(json.begin(), json.end(), isSpace))
         return failed(QCoreApplication::translate("ProjectFile", "le fichier est vide"));
@@ -498,11 +489,10 @@ std::optional<QJsonObject> ProjectFile::parseRoot(const QByteArray &json, QStrin
     return document.object();
 }
 
-std::optional<ProjectFile> ProjectFile::fromRoot(const QJsonObject &root, const QByteArray &json,
-                                                 QString *error)
+Result<ProjectFile> ProjectFile::fromRoot(const QJsonObject &root, const QByteArray &json)
 {
     const JsonIntegerTexts integers(json);
-    JsonMemberReader reader(root, QString(), integers, JsonIntegerTexts::Place::root(), error);
+    JsonMemberReader reader(root, QString(), integers, JsonIntegerTexts::Place::root());
     ProjectFile file;
     file.version = reader.int64("version");
     file.videoBookmark = reader.optionalBase64("videoBookmark");
@@ -519,32 +509,31 @@ std::optional<ProjectFile> ProjectFile::fromRoot(const QJsonObject &root, const 
     file.activeGroupIndex = reader.int64("activeGroupIndex");
     const QJsonArray groups = reader.array("groups");
     if (!reader.ok())
-        return std::nullopt;
+        return reader.error();
 
-    bool settingsRead = true;
+    std::optional<AppError> settingsFailure;
     ProjectSettings::forEach([&]<typename Setting>() {
         auto &value = file.settings.get<Setting>();
         if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, EdgeOptions>) {
-            if (!settingsRead)
+            if (settingsFailure)
                 return;
-            const std::optional<EdgeOptions> edge =
-                edgeFromJson(objects.at(ProjectSettings::indexOf<Setting>), reader.placeOf(Setting::member),
-                             integers, error);
-            settingsRead = edge.has_value();
+            const Result<EdgeOptions> edge = edgeFromJson(objects.at(ProjectSettings::indexOf<Setting>),
+                                                          reader.placeOf(Setting::member), integers);
             if (edge)
                 value = *edge;
+            else
+                settingsFailure = edge.error();
         }
     });
-    if (!settingsRead)
-        return std::nullopt;
+    if (settingsFailure)
+        return *settingsFailure;
 
     file.groups.reserve(groups.size());
     for (qsizetype i = 0; i < groups.size(); ++i) {
-        std::optional<GroupDTO> group =
-            groupFromJson(groups.at(i), reader.placeOf("groups", i), i, integers, error);
+        Result<GroupDTO> group = groupFromJson(groups.at(i), reader.placeOf("groups", i), i, integers);
         if (!group)
-            return std::nullopt;
-        file.groups.append(std::move(*group));
+            return group.error();
+        file.groups.append(std::move(group).value());
     }
     return file;
 }

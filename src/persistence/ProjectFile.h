@@ -2,6 +2,7 @@
 
 #include "persistence/DocumentSettings.h"
 #include "persistence/GroupDTO.h"
+#include "support/Result.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -38,13 +39,12 @@ struct ProjectFile
     QByteArray toJson() const;
     QByteArray toJson(const ExtraMember &extra) const;
     // Strict reading: a missing or mistyped member, an integer that does not fit its field or a
-    // bookmark that is not base64 fails the whole document; `error` then says what and where.
-    static std::optional<ProjectFile> fromJson(const QByteArray &json, QString *error = nullptr);
+    // bookmark that is not base64 fails the whole document; the failure says what and where.
+    static Result<ProjectFile> fromJson(const QByteArray &json);
     // The two steps of fromJson: the root object of the text, then the project read from it
     // (`json` is the text the root was parsed from).
-    static std::optional<QJsonObject> parseRoot(const QByteArray &json, QString *error = nullptr);
-    static std::optional<ProjectFile> fromRoot(const QJsonObject &root, const QByteArray &json,
-                                               QString *error = nullptr);
+    static Result<QJsonObject> parseRoot(const QByteArray &json);
+    static Result<ProjectFile> fromRoot(const QJsonObject &root, const QByteArray &json);
 
     // Where the first number that JSON cannot hold (NaN or infinite) sits, e.g. "edge.shrink";
     // empty when every number can be written.

@@ -66,16 +66,12 @@ QByteArray RecoveryFile::toJson() const
         "recovery"_L1, [this](IndentedJsonWriter &json) { writeRecovery(json, *this); }});
 }
 
-std::optional<RecoveryFile> RecoveryFile::fromJson(const QByteArray &json, QString *error)
+Result<RecoveryFile> RecoveryFile::fromJson(const QByteArray &json)
 {
-    const auto failed = [error](const QString &message) -> std::optional<RecoveryFile> {
-        if (error)
-            *error = message;
-        return std::nullopt;
-    };
-    const std::optional<QJsonObject> root = ProjectFile::parseRoot(json, error);
+    const auto failed = [](const QString &message) { return AppError::unreadableContent(message); };
+    const Result<QJsonObject> root = ProjectFile::parseRoot(json);
     if (!root)
-        return std::nullopt;
+        return root.error();
     const QJsonValue recovery = root->value("recovery"_L1);
     if (!recovery.isObject())
         return failed(tr("ce n'est pas un fichier de récupération"));
@@ -83,12 +79,12 @@ std::optional<RecoveryFile> RecoveryFile::fromJson(const QByteArray &json, QStri
     const QJsonObject object = recovery.toObject();
     static const QByteArray noJson;
     const JsonIntegerTexts noTexts(noJson);
-    JsonMemberReader reader(object, QStringLiteral("recovery"), noTexts, std::nullopt, error);
+    JsonMemberReader reader(object, QStringLiteral("recovery"), noTexts, std::nullopt);
     RecoveryFile file;
     // The format comes first: a later one may have changed any other member.
     file.format = reader.int64("format");
     if (!reader.ok())
-        return std::nullopt;
+        return reader.error();
     if (file.format > currentFormat)
         return failed(
             tr("le fichier vient d'une version plus récente du programme (format %1)").arg(file.format));
@@ -99,7 +95,7 @@ std::optional<RecoveryFile> RecoveryFile::fromJson(const QByteArray &json, QStri
     const std::optional<QJsonArray> selection = reader.optionalArray("selection");
     const QJsonValue projectPath = object.value("projectPath"_L1);
     if (!reader.ok())
-        return std::nullopt;
+        return reader.error();
     file.lastChange = QDateTime::fromString(lastChange, Qt::ISODateWithMs);
     if (!file.lastChange.isValid())
         return failed(tr("recovery : la date « %1 » n'est pas valide").arg(lastChange));
@@ -117,9 +113,9 @@ std::optional<RecoveryFile> RecoveryFile::fromJson(const QByteArray &json, QStri
         }
     }
 
-    std::optional<ProjectFile> project = ProjectFile::fromRoot(*root, json, error);
+    Result<ProjectFile> project = ProjectFile::fromRoot(*root, json);
     if (!project)
-        return std::nullopt;
-    file.project = std::move(*project);
+        return project.error();
+    file.project = std::move(project).value();
     return file;
 }

@@ -38,7 +38,7 @@ struct RecoveryFile
     QByteArray toJson() const;
     // Refuses, saying why in French: bytes that are no project file, a project file without the
     // "recovery" member (a foreign file), a later format, or a damaged member.
-    static std::optional<RecoveryFile> fromJson(const QByteArray &json, QString *error = nullptr);
+    static Result<RecoveryFile> fromJson(const QByteArray &json);
 
     friend bool operator==(const RecoveryFile &, const RecoveryFile &) = default;
 };

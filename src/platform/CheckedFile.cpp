@@ -26,9 +26,9 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-QString writeFailure(const QString &path, const QString &reason)
+AppError writeFailure(const QString &path, const QString &reason)
 {
-    return tr("impossible d'écrire « %1 » : %2").arg(shown(path), reason);
+    return AppError::platformFailure(tr("impossible d'écrire « %1 » : %2").arg(shown(path), reason));
 }
 
 QString readFailure(const QString &path, const QString &reason)
@@ -241,7 +241,7 @@ Result<QByteArray> read(const QString &path, qint64 maxBytes)
     return bytes;
 }
 
-std::optional<QString> replace(const QString &path, QByteArrayView bytes)
+std::optional<AppError> replace(const QString &path, QByteArrayView bytes)
 {
     const auto failed = [&path](int errorNumber) {
         return writeFailure(path, SystemErrorText::describe(errorNumber));
@@ -294,13 +294,14 @@ std::optional<QString> replace(const QString &path, QByteArrayView bytes)
     return std::nullopt;
 }
 
-std::optional<QString> makeFolders(const QString &path)
+std::optional<AppError> makeFolders(const QString &path)
 {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const std::optional<QString> reason = makeFolder(QFile::encodeName(absolute), true);
     if (!reason)
         return std::nullopt;
-    return tr("impossible de créer le dossier « %1 » : %2").arg(shown(absolute), *reason);
+    return AppError::platformFailure(
+        tr("impossible de créer le dossier « %1 » : %2").arg(shown(absolute), *reason));
 }
 
 } // namespace CheckedFile

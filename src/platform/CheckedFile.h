@@ -20,9 +20,9 @@ Result<QByteArray> read(const QString &path, qint64 maxBytes);
 // it, which is flushed to the disk and checked for its full size before it takes the file's place:
 // the file holds either its old content or all of the new one, never a part. A replaced file
 // keeps its permissions; a symbolic link keeps pointing where it did, and its target is replaced.
-std::optional<QString> replace(const QString &path, QByteArrayView bytes);
+std::optional<AppError> replace(const QString &path, QByteArrayView bytes);
 
 // Creates the folder with the missing folders above it; nothing to do when it exists.
-std::optional<QString> makeFolders(const QString &path);
+std::optional<AppError> makeFolders(const QString &path);
 
 } // namespace CheckedFile

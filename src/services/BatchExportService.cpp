@@ -181,7 +181,7 @@ void BatchExportService::startFrame()
     if (m_folderProblem) {
         FrameOutcome outcome;
         outcome.failure = failureFor(frame.time.measuredFrom(m_settings.timeOrigin),
-                                     AppError::exportFailed(*m_folderProblem));
+                                     AppError::exportFailed(m_folderProblem->errorDescription()));
         // Queued, so that a long group without a folder does not nest calls.
         QMetaObject::invokeMethod(
             this, [this, outcome] { finishFrame(outcome); }, Qt::QueuedConnection);
@@ -222,11 +222,11 @@ void BatchExportService::finishGroup()
                                           [](const CapturedFrame &frame) { return !frame.notes.isEmpty(); });
     if (group.useSubfolder || !group.notes.isEmpty() || anyFrameNote) {
         const QString fileName = ExportNaming::markdownFileName(m_folderNames.at(m_groupIndex));
-        if (const std::optional<QString> problem = writeMarkdown(group, fileName)) {
+        if (const std::optional<AppError> problem = writeMarkdown(group, fileName)) {
             // Listed by the file's name where a frame's time would stand.
             ExportFailure failure;
             failure.timestamp = fileName;
-            failure.message = AppError::exportFailed(*problem).errorDescription();
+            failure.message = AppError::exportFailed(problem->errorDescription()).errorDescription();
             failure.isFrame = false;
             emit failed(failure);
         }
@@ -235,24 +235,26 @@ void BatchExportService::finishGroup()
     startGroup();
 }
 
-std::optional<QString> BatchExportService::writeMarkdown(const ExportGroup &group,
-                                                         const QString &fileName) const
+std::optional<AppError> BatchExportService::writeMarkdown(const ExportGroup &group,
+                                                          const QString &fileName) const
 {
     if (m_folderProblem)
         return m_folderProblem;
     const QString path = QDir(groupFolder(m_groupIndex)).filePath(fileName);
     if (!landsInside(path, m_canonicalOutput))
-        return outsideTheOutput(path);
+        return AppError::refused(outsideTheOutput(path));
     try {
         return m_services.imageExporter->writeText(
             ExportMarkdown::markdown(group.name, group.notes, m_imageLines), path);
     } catch (const std::bad_alloc &) {
-        return QCoreApplication::translate("BatchExportService", "mémoire insuffisante pour « %1 »")
-            .arg(fileName);
+        return AppError::platformFailure(
+            QCoreApplication::translate("BatchExportService", "mémoire insuffisante pour « %1 »")
+                .arg(fileName));
     } catch (const std::exception &exception) {
         qWarning("Writing %s failed: %s", qPrintable(path), exception.what());
-        return QCoreApplication::translate("BatchExportService", "erreur inattendue en écrivant « %1 »")
-            .arg(fileName);
+        return AppError::platformFailure(
+            QCoreApplication::translate("BatchExportService", "erreur inattendue en écrivant « %1 »")
+                .arg(fileName));
     }
 }
 
@@ -367,11 +369,7 @@ void BatchExportService::writeImage(const Services &services, const Settings &se
     const QString name = freeName(fileName, taken);
     const QString path = QDir(target.folder).filePath(name);
     if (!landsInside(path, target.canonicalOutput)) {
-        outcome.failure = failureFor(
-            shown,
-            AppError::exportFailed(
-                QCoreApplication::translate("BatchExportService", "« %1 » mènerait hors du dossier de sortie")
-                    .arg(QDir::toNativeSeparators(path))));
+        outcome.failure = failureFor(shown, AppError::exportFailed(outsideTheOutput(path)));
         return;
     }
     if (const std::optional<AppError> error =

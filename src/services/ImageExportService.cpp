@@ -84,8 +84,8 @@ std::optional<AppError> ImageExportService::writeImage(const QImage &image, cons
     if (!webp)
         return AppError::exportFailed(
             QCoreApplication::translate("ImageExportService", "l'image ne peut pas être codée en WebP"));
-    if (const std::optional<QString> error = CheckedFile::replace(path, *webp))
-        return AppError::exportFailed(*error);
+    if (const std::optional<AppError> error = CheckedFile::replace(path, *webp))
+        return AppError::exportFailed(error->errorDescription());
     return std::nullopt;
 }
 
@@ -104,12 +104,12 @@ std::optional<AppError> ImageExportService::writePNG(const QImage &image, const 
     if (!png)
         return AppError::exportFailed(
             QCoreApplication::translate("ImageExportService", "l'image ne peut pas être codée en PNG"));
-    if (const std::optional<QString> error = CheckedFile::replace(path, *png))
-        return AppError::exportFailed(*error);
+    if (const std::optional<AppError> error = CheckedFile::replace(path, *png))
+        return AppError::exportFailed(error->errorDescription());
     return std::nullopt;
 }
 
-std::optional<QString> ImageExportService::writeText(const QString &text, const QString &path) const
+std::optional<AppError> ImageExportService::writeText(const QString &text, const QString &path) const
 {
     return CheckedFile::replace(path, text.toUtf8());
 }

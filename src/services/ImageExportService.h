@@ -37,5 +37,5 @@ public:
 
     // Writes the text in UTF-8, replacing any file of that name. On failure, the French
     // description of what went wrong, and the old file stays.
-    virtual std::optional<QString> writeText(const QString &text, const QString &path) const;
+    virtual std::optional<AppError> writeText(const QString &text, const QString &path) const;
 };

@@ -193,12 +193,12 @@ QString LiftedFrameCache::videoRecordPath(const QString &videoPath) const
         QString::fromLatin1(QCryptographicHash::hash(place, EntryHash).toHex().left(40)) + VideoSuffix);
 }
 
-std::optional<QString> LiftedFrameCache::rememberVideo(const QString &videoPath, double frameRate) const
+std::optional<AppError> LiftedFrameCache::rememberVideo(const QString &videoPath, double frameRate) const
 {
     const QByteArray identity = fileIdentity(videoPath);
     if (identity.isEmpty())
-        return QStringLiteral("vidéo illisible, non retenue");
-    if (std::optional<QString> problem = CheckedFile::makeFolders(m_folder))
+        return AppError::platformFailure(QStringLiteral("vidéo illisible, non retenue"));
+    if (std::optional<AppError> problem = CheckedFile::makeFolders(m_folder))
         return problem;
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -248,14 +248,14 @@ std::optional<LiftedFrame> LiftedFrameCache::load(const QByteArray &key, Content
     return frame;
 }
 
-std::optional<QString> LiftedFrameCache::store(const QByteArray &key, const LiftedFrame &frame) const
+std::optional<AppError> LiftedFrameCache::store(const QByteArray &key, const LiftedFrame &frame) const
 {
     if (key.isEmpty() || frame.mask.isEmpty() || frame.thumbnail.isNull())
-        return QStringLiteral("entrée incomplète, non enregistrée");
-    if (std::optional<QString> problem = CheckedFile::makeFolders(m_folder))
+        return AppError::platformFailure(QStringLiteral("entrée incomplète, non enregistrée"));
+    if (std::optional<AppError> problem = CheckedFile::makeFolders(m_folder))
         return problem;
     const QString path = entryPath(key);
-    if (std::optional<QString> problem = CheckedFile::replace(path, encodedEntry(key, frame)))
+    if (std::optional<AppError> problem = CheckedFile::replace(path, encodedEntry(key, frame)))
         return problem;
     touch(path);
     trim();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/LiftedFrame.h"
+#include "support/AppError.h"
 #include "support/MediaTime.h"
 
 #include <QByteArray>
@@ -51,7 +52,7 @@ public:
     // cannot be trusted (such an entry is deleted).
     std::optional<LiftedFrame> load(const QByteArray &key, Contents contents = Contents::Everything) const;
     // Stores the entry under `key`, then trims the folder to its limit. What went wrong, if anything.
-    std::optional<QString> store(const QByteArray &key, const LiftedFrame &frame) const;
+    std::optional<AppError> store(const QByteArray &key, const LiftedFrame &frame) const;
 
     // What the cache remembers of a video it has seen, by the video's place: the identity its
     // content had there and its nominal frame rate (frames per second, 0 when unknown). It lets the
@@ -63,7 +64,7 @@ public:
     };
     // Remembers the video now at `videoPath`, replacing what was remembered of that place. What went
     // wrong, if anything.
-    std::optional<QString> rememberVideo(const QString &videoPath, double frameRate) const;
+    std::optional<AppError> rememberVideo(const QString &videoPath, double frameRate) const;
     // What was remembered of the video at `videoPath`, even when no file is there any more.
     std::optional<VideoRecord> rememberedVideo(const QString &videoPath) const;
 

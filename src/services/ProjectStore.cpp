@@ -11,22 +11,24 @@ Result<ProjectFile> open(const QString &path)
     const Result<QByteArray> bytes = CheckedFile::read(path, maxFileBytes);
     if (!bytes)
         return bytes.error();
-    QString error;
-    std::optional<ProjectFile> file = ProjectFile::fromJson(bytes.value(), &error);
-    if (!file)
-        return AppError::platformFailure(error);
-    return std::move(*file);
+    return ProjectFile::fromJson(bytes.value());
 }
 
-std::optional<QString> save(const ProjectFile &file, const QString &path)
+std::optional<AppError> save(const ProjectFile &file, const QString &path)
 {
-    // QJsonDocument would write such a number as null, which no reader accepts as a number: the
-    // saved project could not be opened again.
-    const QString nonFinite = file.firstNonFiniteNumber();
-    if (!nonFinite.isEmpty())
-        return QCoreApplication::translate("ProjectStore", "la valeur de « %1 » n'est pas un nombre fini")
-            .arg(nonFinite);
+    if (std::optional<AppError> error = unwritableNumber(file))
+        return error;
     return CheckedFile::replace(path, file.toJson());
+}
+
+std::optional<AppError> unwritableNumber(const ProjectFile &file)
+{
+    const QString nonFinite = file.firstNonFiniteNumber();
+    if (nonFinite.isEmpty())
+        return std::nullopt;
+    return AppError::refused(
+        QCoreApplication::translate("ProjectStore", "la valeur de « %1 » n'est pas un nombre fini")
+            .arg(nonFinite));
 }
 
 } // namespace ProjectStore

@@ -21,6 +21,10 @@ Result<ProjectFile> open(const QString &path);
 
 // Writes the file atomically, replacing any file at `path`. On failure returns in French what went
 // wrong and where, and a file already at `path` is left as it was.
-std::optional<QString> save(const ProjectFile &file, const QString &path);
+std::optional<AppError> save(const ProjectFile &file, const QString &path);
+
+// Why the project cannot be written: it holds a number that JSON cannot hold, which would be
+// written as null and could not be read back. Absent when every number can be written.
+std::optional<AppError> unwritableNumber(const ProjectFile &file);
 
 } // namespace ProjectStore

@@ -16,7 +16,7 @@ inline constexpr const char *fileSuffix = ".quintarel";
 
 // Writes the file atomically, making the folder first when it is missing. On failure, what went
 // wrong in French.
-std::optional<QString> write(const RecoveryFile &file, const QString &path);
+std::optional<AppError> write(const RecoveryFile &file, const QString &path);
 
 // Reads and decodes the recovery file at `path`; on failure, why in French.
 Result<RecoveryFile> read(const QString &path);

@@ -68,7 +68,8 @@ void AppState::rememberVideoShown() const
         return;
     // Reading the file's ends for its identity is disk work.
     QThreadPool::globalInstance()->start([cache, path, rate = m_playback->nominalFrameRate()] {
-        if (const std::optional<QString> problem = cache->rememberVideo(path, rate))
-            qInfo("The video %s is not remembered in the cache: %s", qPrintable(path), qPrintable(*problem));
+        if (const std::optional<AppError> problem = cache->rememberVideo(path, rate))
+            qInfo("The video %s is not remembered in the cache: %s", qPrintable(path),
+                  qPrintable(problem->errorDescription()));
     });
 }

@@ -31,9 +31,9 @@ ProjectFile AppState::makeProjectFile() const
 void AppState::saveProject(const QUrl &url)
 {
     const ProjectFile file = makeProjectFile();
-    if (const std::optional<QString> error = ProjectStore::save(file, url.toLocalFile())) {
-        setErrorMessage(
-            QCoreApplication::translate("AppState", "Échec de l'enregistrement : %1").arg(*error));
+    if (const std::optional<AppError> error = ProjectStore::save(file, url.toLocalFile())) {
+        setErrorMessage(QCoreApplication::translate("AppState", "Échec de l'enregistrement : %1")
+                            .arg(error->errorDescription()));
         return;
     }
     m_document->markSaved(url);

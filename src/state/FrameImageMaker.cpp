@@ -421,8 +421,9 @@ void FrameImageMaker::storeInCache(const QUuid &frameId, FrameImageStore::Ticket
         &m_diskPool, [cache = m_cache, work, lifted, model = m_subjectExtractor->modelPath()] {
             QByteArray key =
                 work.cacheKey.isEmpty() ? cache->key(work.videoPath, work.time, model) : work.cacheKey;
-            if (const std::optional<QString> problem = cache->store(key, lifted)) {
-                qWarning("A lifted frame was not kept in the cache: %s", qPrintable(*problem));
+            if (const std::optional<AppError> problem = cache->store(key, lifted)) {
+                qWarning("A lifted frame was not kept in the cache: %s",
+                         qPrintable(problem->errorDescription()));
                 return QByteArray();
             }
             return key;

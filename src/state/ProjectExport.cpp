@@ -33,27 +33,30 @@ ProjectExport::~ProjectExport()
     m_diskPool.waitForDone();
 }
 
-std::optional<QString> ProjectExport::start(const QString &projectPath, const Options &options)
+std::optional<AppError> ProjectExport::start(const QString &projectPath, const Options &options)
 {
     if (options.format && !ImageExportService::canWrite(*options.format))
-        return tr("Le format %1 ne peut pas être écrit ici.").arg(ImageFormats::displayName(*options.format));
+        return AppError::refused(
+            tr("Le format %1 ne peut pas être écrit ici.").arg(ImageFormats::displayName(*options.format)));
     const QString absolutePath = QFileInfo(projectPath).absoluteFilePath();
     const Result<ProjectFile> file = ProjectStore::open(absolutePath);
     if (!file)
-        return tr("Échec de l'ouverture : %1").arg(file.error().errorDescription());
+        return AppError::refused(tr("Échec de l'ouverture : %1").arg(file.error().errorDescription()));
 
     CaptureDocument document;
     document.reset(ProjectContent::fromFile(file.value(), QUrl::fromLocalFile(absolutePath), QUrl()));
     if (document.videoURL().isEmpty()) {
         const QUrl missing = document.missingVideoURL();
-        return missing.isEmpty()
-                   ? AppError::noVideoLoaded().errorDescription()
-                   : tr("Vidéo introuvable : « %1 ».").arg(QDir::toNativeSeparators(missing.toLocalFile()));
+        if (missing.isEmpty())
+            return AppError::noVideoLoaded();
+        return AppError::refused(
+            tr("Vidéo introuvable : « %1 ».").arg(QDir::toNativeSeparators(missing.toLocalFile())));
     }
     m_videoPath = document.videoURL().toLocalFile();
     const Result<VideoSource> source = VideoSource::open(m_videoPath);
     if (!source)
-        return tr("Impossible d'utiliser cette vidéo : %1").arg(source.error().errorDescription());
+        return AppError::refused(
+            tr("Impossible d'utiliser cette vidéo : %1").arg(source.error().errorDescription()));
 
     ExportRequest request = ExportRequest::of(document, options.mode, source.value().index->startTime());
     BatchExportService::Settings &settings = request.settings;
@@ -63,11 +66,11 @@ std::optional<QString> ProjectExport::start(const QString &projectPath, const Op
         settings.format = *options.format;
     const std::optional<QByteArray> &folderBookmark = file.value().settings.get<OutputFolderSetting>();
     if (settings.outputFolder.isEmpty() && folderBookmark) {
-        return tr("Le dossier de sortie du projet n'existe plus : « %1 ».")
-            .arg(QDir::toNativeSeparators(QString::fromUtf8(*folderBookmark)));
+        return AppError::refused(tr("Le dossier de sortie du projet n'existe plus : « %1 ».")
+                                     .arg(QDir::toNativeSeparators(QString::fromUtf8(*folderBookmark))));
     }
     if (settings.outputFolder.isEmpty())
-        return AppError::noOutputFolder().errorDescription();
+        return AppError::noOutputFolder();
 
     // Frames lifted before are cut from their kept masks, as a window that has opened the project
     // cuts them.
@@ -120,9 +123,10 @@ void ProjectExport::keep(const QUuid &frameId, const QImage &still, const QByteA
             const QByteArray key = cache->key(path, time, model);
             if (key.isEmpty())
                 return;
-            if (const std::optional<QString> problem =
+            if (const std::optional<AppError> problem =
                     cache->store(key, LiftedFrame::of(still, decoded.value(), cutOut)))
-                qWarning("A lifted frame was not kept in the cache: %s", qPrintable(*problem));
+                qWarning("A lifted frame was not kept in the cache: %s",
+                         qPrintable(problem->errorDescription()));
         } catch (const std::exception &exception) {
             qWarning("A lifted frame was not kept in the cache: %s", exception.what());
         }

@@ -2,6 +2,7 @@
 
 #include "models/ExportMode.h"
 #include "models/ImageFormat.h"
+#include "support/AppError.h"
 #include "support/MediaTime.h"
 
 #include <QByteArray>
@@ -46,7 +47,7 @@ public:
     // Opens the project at `projectPath` and its video, and starts the run; returns at once.
     // When the project, its video or the output folder cannot be used, nothing is started and the
     // French reason is returned.
-    std::optional<QString> start(const QString &projectPath, const Options &options);
+    std::optional<AppError> start(const QString &projectPath, const Options &options);
 
     // The run once started; it reports progress and failures as a window's run does.
     ExportRun *run() const { return m_run; }

@@ -122,13 +122,12 @@ void RecoveryAutosave::writeNow()
     m_writer.start([this, copy = std::move(copy), path] {
         QElapsedTimer timer;
         timer.start();
-        const std::optional<QString> error = RecoveryStore::write(recoveryFileOf(copy), path);
+        const std::optional<AppError> error = RecoveryStore::write(recoveryFileOf(copy), path);
         m_lastWriteMs = timer.elapsed();
         const QDateTime lastChange = copy.lastChange;
         // The autosave waits for this thread before it goes, so it is still there to be told.
         QMetaObject::invokeMethod(
-            this, [this, lastChange, error] { writeFinished(lastChange, error.value_or(QString())); },
-            Qt::QueuedConnection);
+            this, [this, lastChange, error] { writeFinished(lastChange, error); }, Qt::QueuedConnection);
     });
 }
 
@@ -137,11 +136,11 @@ void RecoveryAutosave::waitForWrites()
     m_writer.waitForDone();
 }
 
-void RecoveryAutosave::writeFinished(const QDateTime &lastChange, const QString &error)
+void RecoveryAutosave::writeFinished(const QDateTime &lastChange, const std::optional<AppError> &error)
 {
     m_writing = false;
-    if (!error.isEmpty())
-        emit writeFailed(error);
+    if (error)
+        emit writeFailed(error->errorDescription());
     else
         emit written(lastChange);
     if (m_writeAgain) {

@@ -2,6 +2,7 @@
 
 #include "persistence/DocumentContent.h"
 #include "persistence/RecoveryFile.h"
+#include "support/AppError.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -73,7 +74,7 @@ signals:
 private:
     void documentChanged();
     void modifiedChanged(bool modified);
-    void writeFinished(const QDateTime &lastChange, const QString &error);
+    void writeFinished(const QDateTime &lastChange, const std::optional<AppError> &error);
     int ceilingMs() const;
 
     CaptureDocument *m_document;

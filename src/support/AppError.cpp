@@ -20,6 +20,8 @@ QString AppError::errorDescription() const
     case Kind::NoSubjectFound:
         return QCoreApplication::translate("AppError", "Aucun sujet détecté dans cette image.");
     case Kind::PlatformFailure:
+    case Kind::UnreadableContent:
+    case Kind::Refused:
         return m_detail;
     case Kind::NoVideoTrack:
         return QCoreApplication::translate("AppError", "Ce fichier ne contient aucune image vidéo : %1")

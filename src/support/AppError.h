@@ -3,7 +3,8 @@
 #include <QString>
 
 // The failures the user gets to read. Four kinds carry a detail text after a fixed prefix;
-// `platformFailure` carries a library's own description, shown as it is.
+// `platformFailure` carries a library's own description, `unreadableContent` a reader's and
+// `refused` a whole sentence, all shown as they are.
 class AppError
 {
 public:
@@ -18,6 +19,8 @@ public:
         NoVideoTrack,
         VideoUnreadable,
         VideoNotOpened,
+        UnreadableContent,
+        Refused,
     };
 
     static AppError frameExtractionFailed(const QString &detail)
@@ -40,6 +43,13 @@ public:
     // A file chosen as a video that the video library refuses to open; the detail names the file
     // and the cause.
     static AppError videoNotOpened(const QString &detail) { return {Kind::VideoNotOpened, detail}; }
+    // A file's content that cannot be read: what is wrong and where, shown as it is.
+    static AppError unreadableContent(const QString &description)
+    {
+        return {Kind::UnreadableContent, description};
+    }
+    // Work that cannot start, with the reason in a sentence of its own, shown as it is.
+    static AppError refused(const QString &reason) { return {Kind::Refused, reason}; }
 
     Kind kind() const { return m_kind; }
     QString detail() const { return m_detail; }

@@ -20,6 +20,12 @@ public:
     T &&value() && { return std::get<0>(std::move(m_outcome)); }
     const AppError &error() const { return std::get<1>(m_outcome); }
 
+    const T &operator*() const & { return value(); }
+    T &&operator*() && { return std::move(*this).value(); }
+    const T *operator->() const { return &value(); }
+
+    friend bool operator==(const Result &, const Result &) = default;
+
 private:
     std::variant<T, AppError> m_outcome;
 };

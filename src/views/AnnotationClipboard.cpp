@@ -31,9 +31,9 @@ std::optional<Annotation> AnnotationClipboard::read(const QMimeData *data)
     const QJsonDocument document = QJsonDocument::fromJson(data->data(mimeType()), &error);
     if (error.error != QJsonParseError::NoError)
         return std::nullopt;
-    std::optional<Annotation> annotation = Annotation::fromJson(document.object());
+    Result<Annotation> annotation = Annotation::fromJson(document.object());
     // A kind this version does not draw is not pasted.
-    if (annotation && annotation->isUnread())
+    if (!annotation || annotation->isUnread())
         return std::nullopt;
-    return annotation;
+    return std::move(annotation).value();
 }

@@ -14,10 +14,9 @@ void RoundTrip::fail(const char *rule, const QString &detail)
 
 void RoundTrip::checkProjectBytes(const QByteArray &bytes)
 {
-    QString error;
-    const std::optional<ProjectFile> file = ProjectFile::fromJson(bytes, &error);
+    const Result<ProjectFile> file = ProjectFile::fromJson(bytes);
     if (!file) {
-        if (error.isEmpty())
+        if (file.error().errorDescription().isEmpty())
             fail("a refused project file says why");
         return;
     }
@@ -30,10 +29,10 @@ void RoundTrip::checkProject(const ProjectFile &file)
     if (!file.firstNonFiniteNumber().isEmpty())
         return;
     const QByteArray saved = file.toJson();
-    QString error;
-    const std::optional<ProjectFile> reopened = ProjectFile::fromJson(saved, &error);
+    const Result<ProjectFile> reopened = ProjectFile::fromJson(saved);
     if (!reopened)
-        fail("a saved project reopens", error + QStringLiteral("\n") + QString::fromUtf8(saved.left(4096)));
+        fail("a saved project reopens", reopened.error().errorDescription() + QStringLiteral("\n") +
+                                            QString::fromUtf8(saved.left(4096)));
     // A frame read without drawings is written with an empty list of them; all else stays as read.
     ProjectFile expected = file;
     for (GroupDTO &group : expected.groups) {
@@ -50,16 +49,17 @@ void RoundTrip::checkProject(const ProjectFile &file)
 
 void RoundTrip::checkRecoveryBytes(const QByteArray &bytes)
 {
-    QString error;
-    const std::optional<RecoveryFile> file = RecoveryFile::fromJson(bytes, &error);
+    const Result<RecoveryFile> file = RecoveryFile::fromJson(bytes);
     if (!file) {
-        if (error.isEmpty())
+        if (file.error().errorDescription().isEmpty())
             fail("a refused recovery file says why");
         return;
     }
-    const std::optional<ProjectFile> project = ProjectFile::fromJson(bytes, &error);
-    if (!project || !(*project == file->project))
-        fail("a recovery file opens as the project it holds", error);
+    const Result<ProjectFile> project = ProjectFile::fromJson(bytes);
+    if (!project)
+        fail("a recovery file opens as the project it holds", project.error().errorDescription());
+    if (!(*project == file->project))
+        fail("a recovery file opens as the project it holds");
     if (!file->project.firstNonFiniteNumber().isEmpty())
         return;
     checkProject(file->project);
@@ -72,10 +72,10 @@ void RoundTrip::checkRecoveryBytes(const QByteArray &bytes)
         }
     }
     const QByteArray saved = file->toJson();
-    const std::optional<RecoveryFile> reopened = RecoveryFile::fromJson(saved, &error);
+    const Result<RecoveryFile> reopened = RecoveryFile::fromJson(saved);
     if (!reopened)
-        fail("a saved recovery file reopens",
-             error + QStringLiteral("\n") + QString::fromUtf8(saved.left(4096)));
+        fail("a saved recovery file reopens", reopened.error().errorDescription() + QStringLiteral("\n") +
+                                                  QString::fromUtf8(saved.left(4096)));
     if (!(*reopened == expected))
         fail("a reopened recovery file equals the one saved", QString::fromUtf8(saved.left(4096)));
     if (reopened->toJson() != saved)

@@ -15,16 +15,15 @@ namespace {
 
 void checkDrawing(const QJsonValue &json, QList<Annotation> &accepted)
 {
-    QString error;
-    const std::optional<Annotation> annotation = Annotation::fromJson(json, &error);
+    const Result<Annotation> annotation = Annotation::fromJson(json);
     if (!annotation) {
-        if (error.isEmpty())
+        if (annotation.error().errorDescription().isEmpty())
             RoundTrip::fail("a refused drawing says why");
         return;
     }
-    const std::optional<Annotation> again = Annotation::fromJson(annotation->toJson(), &error);
+    const Result<Annotation> again = Annotation::fromJson(annotation->toJson());
     if (!again)
-        RoundTrip::fail("a drawing written back reads again", error);
+        RoundTrip::fail("a drawing written back reads again", again.error().errorDescription());
     if (!(*again == *annotation))
         RoundTrip::fail("a drawing written back reads the same",
                         QString::fromUtf8(QJsonDocument(annotation->toJson()).toJson()));

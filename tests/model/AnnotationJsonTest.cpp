@@ -1,3 +1,4 @@
+#include "FailureTexts.h"
 #include "TestRegistry.h"
 
 #include "models/Annotation.h"
@@ -29,10 +30,8 @@ private slots:
     {
         const Annotation written = sample();
         const QByteArray bytes = QJsonDocument(written.toJson()).toJson();
-        QString error;
-        const std::optional<Annotation> read =
-            Annotation::fromJson(QJsonDocument::fromJson(bytes).object(), &error);
-        QVERIFY2(read, qPrintable(error));
+        const Result<Annotation> read = Annotation::fromJson(QJsonDocument::fromJson(bytes).object());
+        QVERIFY2(read, qPrintable(refusalOf(read)));
         QCOMPARE(*read, written);
         QCOMPARE(read->id, written.id);
         QCOMPARE(qHash(*read), qHash(written));
@@ -93,17 +92,12 @@ private slots:
             json.remove(member);
         else
             json.insert(member, value);
-        QString error;
-        QVERIFY(!Annotation::fromJson(json, &error));
+        const QString error = refusalOf(Annotation::fromJson(json));
+        QVERIFY(!error.isEmpty());
         QVERIFY2(error.contains(expected), qPrintable(error));
     }
 
-    void rejectsANonObject()
-    {
-        QString error;
-        QVERIFY(!Annotation::fromJson(QJsonArray{}, &error));
-        QVERIFY(!error.isEmpty());
-    }
+    void rejectsANonObject() { QVERIFY(!refusalOf(Annotation::fromJson(QJsonArray{})).isEmpty()); }
 };
 
 QUINTAREL_TEST(AnnotationJsonTest)

@@ -1,3 +1,4 @@
+#include "FailureTexts.h"
 #include "TestRegistry.h"
 
 #include "models/Annotation.h"
@@ -33,10 +34,10 @@ Annotation drawn(const char *kind, const QList<QPointF> &points)
     return annotation;
 }
 
-std::optional<Annotation> readBack(const Annotation &annotation, QString *error)
+Result<Annotation> readBack(const Annotation &annotation)
 {
     const QByteArray bytes = QJsonDocument(annotation.toJson()).toJson();
-    return Annotation::fromJson(QJsonDocument::fromJson(bytes).object(), error);
+    return Annotation::fromJson(QJsonDocument::fromJson(bytes).object());
 }
 
 } // namespace
@@ -71,9 +72,8 @@ private slots:
     void everyKindRoundTripsExactly()
     {
         QFETCH(Annotation, annotation);
-        QString error;
-        const std::optional<Annotation> read = readBack(annotation, &error);
-        QVERIFY2(read, qPrintable(error));
+        const Result<Annotation> read = readBack(annotation);
+        QVERIFY2(read, qPrintable(refusalOf(read)));
         QCOMPARE(*read, annotation);
         QCOMPARE(qHash(*read), qHash(annotation));
         QVERIFY(!read->isUnread());
@@ -274,8 +274,8 @@ private slots:
     {
         QFETCH(QJsonObject, json);
         QFETCH(QString, expected);
-        QString error;
-        QVERIFY(!Annotation::fromJson(json, &error));
+        const QString error = refusalOf(Annotation::fromJson(json));
+        QVERIFY(!error.isEmpty());
         QVERIFY2(error.contains(expected), qPrintable(error));
     }
 
@@ -291,9 +291,8 @@ private slots:
             {"big", qint64(9007199254740993)},
             {"é", "clé hors ASCII"},
         };
-        QString error;
-        const std::optional<Annotation> read = Annotation::fromJson(future, &error);
-        QVERIFY2(read, qPrintable(error));
+        const Result<Annotation> read = Annotation::fromJson(future);
+        QVERIFY2(read, qPrintable(refusalOf(read)));
         QVERIFY(read->isUnread());
         QCOMPARE(read->kind, QStringLiteral("sticker"));
         QCOMPARE(read->id, QUuid::fromString(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")));
@@ -308,15 +307,16 @@ private slots:
         // What every kind shares is still checked: its identifier and the text of its kind.
         QJsonObject damaged = future;
         damaged.insert("id", "texte");
-        QVERIFY(!Annotation::fromJson(damaged, &error));
+        const QString error = refusalOf(Annotation::fromJson(damaged));
+        QVERIFY(!error.isEmpty());
         QVERIFY2(error.contains("n'est pas un UUID"), qPrintable(error));
         damaged = future;
         damaged.remove("kind");
-        QVERIFY(!Annotation::fromJson(damaged, &error));
+        QVERIFY(!Annotation::fromJson(damaged));
         // A known kind in another case is not that kind.
         damaged = drawn("rectangle", {{0.1, 0.1}, {0.2, 0.2}}).toJson();
         damaged.insert("kind", "Rectangle");
-        const std::optional<Annotation> other = Annotation::fromJson(damaged, &error);
+        const Result<Annotation> other = Annotation::fromJson(damaged);
         QVERIFY(other && other->isUnread());
     }
 };

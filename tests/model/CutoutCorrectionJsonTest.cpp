@@ -1,3 +1,4 @@
+#include "FailureTexts.h"
 #include "TestRegistry.h"
 
 #include "models/CutoutCorrection.h"
@@ -12,9 +13,9 @@ class CutoutCorrectionJsonTest : public QObject
 {
     Q_OBJECT
 
-    static std::optional<CutoutCorrection> read(const QByteArray &json, QString *error = nullptr)
+    static Result<CutoutCorrection> read(const QByteArray &json)
     {
-        return CutoutCorrection::fromJson(QJsonDocument::fromJson(json).object(), error);
+        return CutoutCorrection::fromJson(QJsonDocument::fromJson(json).object());
     }
 
 private slots:
@@ -34,9 +35,8 @@ private slots:
     {
         QFETCH(CutoutCorrection, correction);
         const QByteArray bytes = QJsonDocument(correction.toJson()).toJson();
-        QString error;
-        const std::optional<CutoutCorrection> back = read(bytes, &error);
-        QVERIFY2(back, qPrintable(error));
+        const Result<CutoutCorrection> back = read(bytes);
+        QVERIFY2(back, qPrintable(refusalOf(back)));
         QVERIFY(*back == correction);
     }
 
@@ -84,11 +84,11 @@ private slots:
     {
         QFETCH(QByteArray, json);
         QFETCH(QString, reason);
-        QString error;
         const QJsonDocument document = QJsonDocument::fromJson(json);
         const QJsonValue value =
             document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
-        QVERIFY(!CutoutCorrection::fromJson(value, &error));
+        const QString error = refusalOf(CutoutCorrection::fromJson(value));
+        QVERIFY(!error.isEmpty());
         QVERIFY2(error.contains(reason), qPrintable(error));
     }
 

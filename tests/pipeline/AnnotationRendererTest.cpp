@@ -400,7 +400,7 @@ private slots:
     void unreadAnnotationsDrawNothing()
     {
         const QImage frame = whiteFrame();
-        const std::optional<Annotation> future = Annotation::fromJson(
+        const Result<Annotation> future = Annotation::fromJson(
             QJsonObject{{"id", "6F9619FF-8B86-D011-B42D-00C04FC964FF"}, {"kind", "sticker"}, {"text", "x"}});
         QVERIFY(future && future->isUnread());
         QCOMPARE(AnnotationRenderer::draw(frame, {*future}), frame);

@@ -1,4 +1,5 @@
 #include "DiskLimits.h"
+#include "FailureTexts.h"
 #include "TestRegistry.h"
 
 #include "services/ImageExportService.h"
@@ -136,7 +137,8 @@ private slots:
                  qPrintable(error->errorDescription()));
         QCOMPARE(contents(picture), oldPicture);
 
-        const std::optional<QString> textError = service.writeText(QString(8000, QLatin1Char('x')), text);
+        const std::optional<QString> textError =
+            descriptionOf(service.writeText(QString(8000, QLatin1Char('x')), text));
         QVERIFY(textError);
         QVERIFY2(textError->endsWith(QStringLiteral(" : disque plein")), qPrintable(*textError));
         QCOMPARE(contents(text), QByteArray("# Captures\n"));
@@ -159,7 +161,8 @@ private slots:
         QVERIFY(error);
         QVERIFY2(error->detail().endsWith(QStringLiteral(" : fichier trop volumineux")),
                  qPrintable(error->errorDescription()));
-        const std::optional<QString> textError = service.writeText(QString(40000, QLatin1Char('x')), text);
+        const std::optional<QString> textError =
+            descriptionOf(service.writeText(QString(40000, QLatin1Char('x')), text));
         QVERIFY(textError);
         QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
     }
@@ -182,8 +185,8 @@ private slots:
     void textIntoAMissingFolderReportsWhy()
     {
         QTemporaryDir folder;
-        const std::optional<QString> error = ImageExportService().writeText(
-            QStringLiteral("x"), folder.filePath(QStringLiteral("missing/a.md")));
+        const std::optional<QString> error = descriptionOf(ImageExportService().writeText(
+            QStringLiteral("x"), folder.filePath(QStringLiteral("missing/a.md"))));
         QVERIFY(error.has_value());
         QVERIFY2(error->endsWith(QStringLiteral("missing/a.md » : dossier introuvable")), qPrintable(*error));
     }

@@ -1,3 +1,4 @@
+#include "FailureTexts.h"
 #include "TestRegistry.h"
 
 #include "platform/CheckedFile.h"
@@ -129,7 +130,7 @@ private slots:
 
         // One byte more is the system's refusal, said in French, and leaves nothing.
         const QString tooLong = folder.filePath(QLatin1Char('a') + longest);
-        QCOMPARE(CheckedFile::replace(tooLong, "x"),
+        QCOMPARE(descriptionOf(CheckedFile::replace(tooLong, "x")),
                  QStringLiteral("impossible d'écrire « %1 » : nom trop long").arg(tooLong));
         QCOMPARE(entries(folder), QStringList{longest});
     }
@@ -175,7 +176,7 @@ private slots:
         QCOMPARE(CheckedFile::makeFolders(deep), std::nullopt);
 
         QCOMPARE(CheckedFile::replace(folder.filePath(QStringLiteral("fichier")), "x"), std::nullopt);
-        QCOMPARE(CheckedFile::makeFolders(folder.filePath(QStringLiteral("fichier/d"))),
+        QCOMPARE(descriptionOf(CheckedFile::makeFolders(folder.filePath(QStringLiteral("fichier/d")))),
                  QStringLiteral("impossible de créer le dossier « %1 » : un élément du chemin n'est pas un "
                                 "dossier")
                      .arg(folder.filePath(QStringLiteral("fichier/d"))));

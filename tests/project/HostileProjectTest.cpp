@@ -131,7 +131,7 @@ private slots:
         state->saveProject(QUrl::fromLocalFile(saved));
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const std::optional<ProjectFile> read = ProjectFile::fromJson(file.readAll());
+        const Result<ProjectFile> read = ProjectFile::fromJson(file.readAll());
         QVERIFY(read);
         // Exact equality: QCOMPARE would forgive the 1/65535 steps of a QColor.
         QVERIFY(read->settings.get<EdgeOptionsSetting>().outlineColor.r == 0.1);

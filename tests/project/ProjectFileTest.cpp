@@ -1,3 +1,4 @@
+#include "FailureTexts.h"
 #include "TestRegistry.h"
 
 #include "models/AnnotationShape.h"
@@ -190,9 +191,8 @@ private slots:
     {
         const ProjectFile written = sampleFile();
         const QByteArray json = written.toJson();
-        QString error;
-        const std::optional<ProjectFile> read = ProjectFile::fromJson(json, &error);
-        QVERIFY2(read, qPrintable(error));
+        const Result<ProjectFile> read = ProjectFile::fromJson(json);
+        QVERIFY2(read, qPrintable(refusalOf(read)));
         QCOMPARE(read->groups.at(1).frames.at(0).timeValue, 1001);
         QCOMPARE(read->groups.at(1).frames.at(0).timeScale, 30000);
         QCOMPARE(read->groups.at(1).frames.at(1).timeValue, (std::int64_t(1) << 62) + 1);
@@ -222,9 +222,8 @@ private slots:
         QCOMPARE(membersAtIndent(json, 20),
                  (QStringList{"annotations", "notes", "timeScale", "timeValue", "corrections"}));
 
-        QString error;
-        const std::optional<ProjectFile> read = ProjectFile::fromJson(json, &error);
-        QVERIFY2(read, qPrintable(error));
+        const Result<ProjectFile> read = ProjectFile::fromJson(json);
+        QVERIFY2(read, qPrintable(refusalOf(read)));
         QCOMPARE(read->groups.at(1).frames.at(1).corrections, corrections);
         QVERIFY(read->groups.at(1).frames.at(0).corrections.isEmpty());
         QVERIFY(*read == file);
@@ -263,9 +262,8 @@ private slots:
         QCOMPARE(json, QJsonDocument(tree(file)).toJson(QJsonDocument::Indented));
         QVERIFY(json.contains("\"big\": -9007199254740993"));
         QVERIFY(json.contains("\"label\": null"));
-        QString error;
-        const std::optional<ProjectFile> read = ProjectFile::fromJson(json, &error);
-        QVERIFY2(read, qPrintable(error));
+        const Result<ProjectFile> read = ProjectFile::fromJson(json);
+        QVERIFY2(read, qPrintable(refusalOf(read)));
         QCOMPARE(read->groups.at(1).frames.at(1).annotations, drawings);
         QCOMPARE(read->groups.at(1).frames.at(1).annotations->last().toJson(), future);
         QCOMPARE(read->toJson(), json);
@@ -282,17 +280,17 @@ private slots:
         QVERIFY(json.contains("\"b\": 5e-324,\n        \"cleanColors\": true,\n        \"feather\""));
         // The member is the only difference.
         QCOMPARE(QByteArray(json).replace("        \"cleanColors\": true,\n", ""), plain);
-        QString error;
-        const std::optional<ProjectFile> read = ProjectFile::fromJson(json, &error);
-        QVERIFY2(read, qPrintable(error));
+        const Result<ProjectFile> read = ProjectFile::fromJson(json);
+        QVERIFY2(read, qPrintable(refusalOf(read)));
         QVERIFY(read->settings.get<EdgeOptionsSetting>().cleanColors);
         QCOMPARE(read->toJson(), json);
         // An older file, without the member, keeps the colours as they are.
-        const std::optional<ProjectFile> older = ProjectFile::fromJson(validDocument, &error);
-        QVERIFY2(older, qPrintable(error));
+        const Result<ProjectFile> older = ProjectFile::fromJson(validDocument);
+        QVERIFY2(older, qPrintable(refusalOf(older)));
         QVERIFY(!older->settings.get<EdgeOptionsSetting>().cleanColors);
-        QVERIFY(!ProjectFile::fromJson(replaced(R"("shrink": 1.5)", R"("shrink": 1.5, "cleanColors": 0)"),
-                                       &error));
+        const QString error = refusalOf(
+            ProjectFile::fromJson(replaced(R"("shrink": 1.5)", R"("shrink": 1.5, "cleanColors": 0)")));
+        QVERIFY(!error.isEmpty());
         QVERIFY2(error.contains("edge : le membre « cleanColors » n'est ni true ni false"),
                  qPrintable(error));
     }
@@ -304,7 +302,7 @@ private slots:
         file.settings.get<OutputFolderSetting>().reset();
         const QByteArray json = file.toJson();
         QVERIFY(!json.contains("Bookmark"));
-        const std::optional<ProjectFile> read = ProjectFile::fromJson(json);
+        const Result<ProjectFile> read = ProjectFile::fromJson(json);
         QVERIFY(read);
         QVERIFY(!read->videoBookmark);
         QVERIFY(!read->settings.get<OutputFolderSetting>());
@@ -397,9 +395,8 @@ private slots:
         QFETCH(QByteArray, document);
         QFETCH(QString, field);
         QFETCH(QString, expected);
-        QString error;
-        const std::optional<ProjectFile> read = ProjectFile::fromJson(document, &error);
-        QVERIFY2(read, qPrintable(error));
+        const Result<ProjectFile> read = ProjectFile::fromJson(document);
+        QVERIFY2(read, qPrintable(refusalOf(read)));
         QCOMPARE(::field(*read, field), expected);
     }
 
@@ -508,9 +505,9 @@ private slots:
     {
         QFETCH(QByteArray, document);
         QFETCH(QString, expected);
-        QString error;
-        const std::optional<ProjectFile> read = ProjectFile::fromJson(document, &error);
+        const Result<ProjectFile> read = ProjectFile::fromJson(document);
         QVERIFY(!read);
+        const QString error = refusalOf(read);
         QVERIFY2(error.contains(expected), qPrintable(error));
     }
 

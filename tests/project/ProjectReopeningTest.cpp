@@ -118,7 +118,7 @@ private slots:
             QFile file(project);
             QVERIFY(file.open(QIODevice::ReadOnly));
             RecoveryFile work;
-            std::optional<ProjectFile> content = ProjectFile::fromJson(file.readAll());
+            Result<ProjectFile> content = ProjectFile::fromJson(file.readAll());
             QVERIFY(content);
             work.project = *content;
             work.lastChange = QDateTime::currentDateTimeUtc();

@@ -1,4 +1,5 @@
 #include "DiskLimits.h"
+#include "FailureTexts.h"
 #include "TestRegistry.h"
 
 #include "persistence/FileBookmark.h"
@@ -55,7 +56,7 @@ private slots:
 
         const ProjectFile second = projectWithFrames(1);
         QCOMPARE(ProjectStore::save(second, path), std::nullopt);
-        const std::optional<ProjectFile> read = ProjectFile::fromJson(contents(path));
+        const Result<ProjectFile> read = ProjectFile::fromJson(contents(path));
         QVERIFY(read);
         QVERIFY(*read == second);
         // Nothing but the project is left in the folder.
@@ -72,7 +73,8 @@ private slots:
         // The disk refuses the bytes half way.
         {
             const DiskLimits::FileSizeLimit limit(previous.size() + 100);
-            const std::optional<QString> error = ProjectStore::save(projectWithFrames(50), path);
+            const std::optional<QString> error =
+                descriptionOf(ProjectStore::save(projectWithFrames(50), path));
             QVERIFY(error);
             QVERIFY2(error->contains(path), qPrintable(*error));
         }
@@ -81,7 +83,7 @@ private slots:
         // A number JSON cannot hold would make a file that never opens again.
         ProjectFile broken = projectWithFrames(2);
         broken.settings.get<EdgeOptionsSetting>().shrink = std::numeric_limits<double>::quiet_NaN();
-        const std::optional<QString> error = ProjectStore::save(broken, path);
+        const std::optional<QString> error = descriptionOf(ProjectStore::save(broken, path));
         QVERIFY(error);
         QVERIFY2(error->contains(QStringLiteral("edge.shrink")), qPrintable(*error));
         QCOMPARE(contents(path), previous);
@@ -110,7 +112,7 @@ private slots:
 
         const ProjectFile larger = projectWithFrames(12);
         QVERIFY(larger.toJson().size() > 4096 && larger.toJson().size() < 16384);
-        const std::optional<QString> error = ProjectStore::save(larger, path);
+        const std::optional<QString> error = descriptionOf(ProjectStore::save(larger, path));
         QVERIFY(error);
         QVERIFY2(error->contains(path) && error->endsWith(QStringLiteral(" : disque plein")),
                  qPrintable(*error));
@@ -127,7 +129,8 @@ private slots:
         QVERIFY(writeFile(path, previous));
         {
             const DiskLimits::FileSizeLimit limit(4096);
-            const std::optional<QString> error = ProjectStore::save(projectWithFrames(12), path);
+            const std::optional<QString> error =
+                descriptionOf(ProjectStore::save(projectWithFrames(12), path));
             QVERIFY(error);
             QVERIFY2(error->endsWith(QStringLiteral(" : fichier trop volumineux")), qPrintable(*error));
         }
@@ -141,7 +144,7 @@ private slots:
         const QString plainFile = folder.filePath(QStringLiteral("notes.txt"));
         QVERIFY(writeFile(plainFile, "x"));
         const QString path = plainFile + QStringLiteral("/projet.quintarel");
-        const std::optional<QString> error = ProjectStore::save(projectWithFrames(1), path);
+        const std::optional<QString> error = descriptionOf(ProjectStore::save(projectWithFrames(1), path));
         QVERIFY(error);
         QVERIFY2(error->contains(path), qPrintable(*error));
         QCOMPARE(contents(plainFile), QByteArray("x"));

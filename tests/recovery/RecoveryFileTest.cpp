@@ -1,3 +1,4 @@
+#include "FailureTexts.h"
 #include "TestRegistry.h"
 
 #include "persistence/ProjectFile.h"
@@ -62,9 +63,7 @@ QByteArray withRecoveryMember(const QString &name, const QJsonValue &value)
 
 QString refusal(const QByteArray &bytes)
 {
-    QString error;
-    const std::optional<RecoveryFile> file = RecoveryFile::fromJson(bytes, &error);
-    return file ? QString() : error;
+    return refusalOf(RecoveryFile::fromJson(bytes));
 }
 
 } // namespace
@@ -78,9 +77,8 @@ private slots:
     {
         const RecoveryFile file = sampleRecovery();
         const QByteArray json = file.toJson();
-        QString error;
-        const std::optional<RecoveryFile> read = RecoveryFile::fromJson(json, &error);
-        QVERIFY2(read, qPrintable(error));
+        const Result<RecoveryFile> read = RecoveryFile::fromJson(json);
+        QVERIFY2(read, qPrintable(refusalOf(read)));
         QCOMPARE(*read, file);
         QCOMPARE(read->toJson(), json);
 
@@ -90,14 +88,14 @@ private slots:
         untitled.selection.clear();
         const QByteArray untitledJson = untitled.toJson();
         QVERIFY(!untitledJson.contains("projectPath"));
-        const std::optional<RecoveryFile> untitledRead = RecoveryFile::fromJson(untitledJson, &error);
-        QVERIFY2(untitledRead, qPrintable(error));
+        const Result<RecoveryFile> untitledRead = RecoveryFile::fromJson(untitledJson);
+        QVERIFY2(untitledRead, qPrintable(refusalOf(untitledRead)));
         QCOMPARE(*untitledRead, untitled);
 
         // A time written in another zone is the same moment.
-        const std::optional<RecoveryFile> zoned =
-            RecoveryFile::fromJson(withRecoveryMember("lastChange", "2026-12-10T09:30:00.123+01:00"), &error);
-        QVERIFY2(zoned, qPrintable(error));
+        const Result<RecoveryFile> zoned =
+            RecoveryFile::fromJson(withRecoveryMember("lastChange", "2026-12-10T09:30:00.123+01:00"));
+        QVERIFY2(zoned, qPrintable(refusalOf(zoned)));
         QCOMPARE(zoned->lastChange, file.lastChange);
     }
 
@@ -107,9 +105,8 @@ private slots:
     {
         const RecoveryFile file = sampleRecovery();
         const QByteArray json = file.toJson();
-        QString error;
-        const std::optional<ProjectFile> project = ProjectFile::fromJson(json, &error);
-        QVERIFY2(project, qPrintable(error));
+        const Result<ProjectFile> project = ProjectFile::fromJson(json);
+        QVERIFY2(project, qPrintable(refusalOf(project)));
         QCOMPARE(*project, file.project);
 
         QJsonObject root = QJsonDocument::fromJson(json).object();
@@ -176,14 +173,13 @@ private slots:
     // A missing selection reads as none; a null path as none.
     void optionalMembers()
     {
-        QString error;
-        const std::optional<RecoveryFile> noSelection =
-            RecoveryFile::fromJson(withRecoveryMember("selection", QJsonValue::Undefined), &error);
-        QVERIFY2(noSelection, qPrintable(error));
+        const Result<RecoveryFile> noSelection =
+            RecoveryFile::fromJson(withRecoveryMember("selection", QJsonValue::Undefined));
+        QVERIFY2(noSelection, qPrintable(refusalOf(noSelection)));
         QVERIFY(noSelection->selection.isEmpty());
-        const std::optional<RecoveryFile> nullPath =
-            RecoveryFile::fromJson(withRecoveryMember("projectPath", QJsonValue::Null), &error);
-        QVERIFY2(nullPath, qPrintable(error));
+        const Result<RecoveryFile> nullPath =
+            RecoveryFile::fromJson(withRecoveryMember("projectPath", QJsonValue::Null));
+        QVERIFY2(nullPath, qPrintable(refusalOf(nullPath)));
         QVERIFY(!nullPath->projectPath);
     }
 
@@ -201,7 +197,7 @@ private slots:
         // A number JSON cannot hold is refused, and the previous file stays.
         RecoveryFile broken = file;
         broken.project.settings.get<EdgeOptionsSetting>().shrink = std::numeric_limits<double>::quiet_NaN();
-        const std::optional<QString> error = RecoveryStore::write(broken, path);
+        const std::optional<QString> error = descriptionOf(RecoveryStore::write(broken, path));
         QVERIFY(error && error->contains("edge.shrink"));
         QCOMPARE(RecoveryStore::read(path).value(), file);
 
@@ -218,8 +214,8 @@ private slots:
         QFile blocker(folder.filePath(QStringLiteral("recovery")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        const std::optional<QString> error = RecoveryStore::write(
-            sampleRecovery(), folder.filePath(QStringLiteral("recovery/window.quintarel")));
+        const std::optional<QString> error = descriptionOf(RecoveryStore::write(
+            sampleRecovery(), folder.filePath(QStringLiteral("recovery/window.quintarel"))));
         QVERIFY(error);
         QVERIFY2(error->contains(QStringLiteral("recovery")), qPrintable(*error));
         // A folder where the file should be.
