@@ -15,23 +15,22 @@ void *procAddress(void *, const char *name)
     return context ? reinterpret_cast<void *>(context->getProcAddress(name)) : nullptr;
 }
 
-// Null, with `failure` set, when mpv refuses.
-mpv_render_context *create(VideoPlayer &player, mpv_render_param *parameters, QString *failure)
+} // namespace
+
+// Fails with mpv's words when mpv refuses.
+Result<std::unique_ptr<PlayerRenderContext>> PlayerRenderContext::create(VideoPlayer &player,
+                                                                         mpv_render_param *parameters)
 {
     mpv_render_context *render = nullptr;
     const int status = mpv_render_context_create(&render, player.handle(), parameters);
-    if (status >= 0)
-        return render;
-    if (failure)
-        *failure = QString::fromUtf8(mpv_error_string(status));
-    return nullptr;
+    if (status < 0)
+        return AppError::platformFailure(QString::fromUtf8(mpv_error_string(status)));
+    return std::unique_ptr<PlayerRenderContext>(new PlayerRenderContext(render));
 }
-
-} // namespace
 
 PlayerRenderContext::PlayerRenderContext(mpv_render_context *render) : m_render(render) {}
 
-std::unique_ptr<PlayerRenderContext> PlayerRenderContext::createOpenGL(VideoPlayer &player, QString *failure)
+Result<std::unique_ptr<PlayerRenderContext>> PlayerRenderContext::createOpenGL(VideoPlayer &player)
 {
     mpv_opengl_init_params glParameters{&procAddress, nullptr};
     const char *api = MPV_RENDER_API_TYPE_OPENGL;
@@ -40,20 +39,17 @@ std::unique_ptr<PlayerRenderContext> PlayerRenderContext::createOpenGL(VideoPlay
         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glParameters},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    mpv_render_context *render = create(player, parameters, failure);
-    return render ? std::unique_ptr<PlayerRenderContext>(new PlayerRenderContext(render)) : nullptr;
+    return create(player, parameters);
 }
 
-std::unique_ptr<PlayerRenderContext> PlayerRenderContext::createSoftware(VideoPlayer &player,
-                                                                         QString *failure)
+Result<std::unique_ptr<PlayerRenderContext>> PlayerRenderContext::createSoftware(VideoPlayer &player)
 {
     const char *api = MPV_RENDER_API_TYPE_SW;
     mpv_render_param parameters[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(api)},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    mpv_render_context *render = create(player, parameters, failure);
-    return render ? std::unique_ptr<PlayerRenderContext>(new PlayerRenderContext(render)) : nullptr;
+    return create(player, parameters);
 }
 
 PlayerRenderContext::~PlayerRenderContext()

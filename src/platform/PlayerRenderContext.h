@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Result.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -8,6 +10,7 @@
 #include <memory>
 
 struct mpv_render_context;
+struct mpv_render_param;
 class VideoPlayer;
 
 // Draws a VideoPlayer's pictures through mpv's render API, either into the framebuffer of the
@@ -16,10 +19,10 @@ class VideoPlayer;
 class PlayerRenderContext
 {
 public:
-    // Needs the OpenGL context it will draw with to be current; null with `failure` set when mpv
+    // Needs the OpenGL context it will draw with to be current; fails with mpv's words when mpv
     // refuses.
-    static std::unique_ptr<PlayerRenderContext> createOpenGL(VideoPlayer &player, QString *failure);
-    static std::unique_ptr<PlayerRenderContext> createSoftware(VideoPlayer &player, QString *failure);
+    static Result<std::unique_ptr<PlayerRenderContext>> createOpenGL(VideoPlayer &player);
+    static Result<std::unique_ptr<PlayerRenderContext>> createSoftware(VideoPlayer &player);
     // An OpenGL context must be freed with its OpenGL context current.
     ~PlayerRenderContext();
 
@@ -38,6 +41,8 @@ public:
 
 private:
     explicit PlayerRenderContext(mpv_render_context *render);
+    static Result<std::unique_ptr<PlayerRenderContext>> create(VideoPlayer &player,
+                                                               mpv_render_param *parameters);
     static void notifyUpdate(void *self);
 
     mpv_render_context *m_render;

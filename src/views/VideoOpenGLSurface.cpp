@@ -29,12 +29,12 @@ void VideoOpenGLSurface::initializeGL()
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &VideoOpenGLSurface::releaseRenderContext,
             Qt::UniqueConnection);
 
-    QString failure;
-    m_render = PlayerRenderContext::createOpenGL(*m_player, &failure);
-    if (!m_render) {
-        qWarning("mpv render context: %s", qUtf8Printable(failure));
+    Result<std::unique_ptr<PlayerRenderContext>> render = PlayerRenderContext::createOpenGL(*m_player);
+    if (!render) {
+        qWarning("mpv render context: %s", qUtf8Printable(render.error().errorDescription()));
         return;
     }
+    m_render = std::move(render).value();
     // Called on one of mpv's threads: only ask the GUI thread to repaint.
     m_render->setUpdateCallback(
         [this] { QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection); });

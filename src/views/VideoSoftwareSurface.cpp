@@ -12,9 +12,12 @@ VideoSoftwareSurface::VideoSoftwareSurface(VideoPlayer *player, QWidget *parent)
     // The render context must go before the player's mpv instance does.
     connect(player, &VideoPlayer::aboutToBeDestroyed, this, &VideoSoftwareSurface::releaseRenderContext);
 
-    m_render = PlayerRenderContext::createSoftware(*player, &m_failure);
-    if (!m_render)
+    Result<std::unique_ptr<PlayerRenderContext>> render = PlayerRenderContext::createSoftware(*player);
+    if (!render) {
+        m_failure = render.error().errorDescription();
         return;
+    }
+    m_render = std::move(render).value();
     // Called on one of mpv's threads: only ask the GUI thread to repaint.
     m_render->setUpdateCallback(
         [this] { QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection); });
