@@ -1,6 +1,7 @@
 #include "BatchExportService.h"
 
 #include "platform/CheckedFile.h"
+#include "platform/ExceptionBarrier.h"
 #include "services/AnnotationRenderer.h"
 #include "services/CutoutCorrector.h"
 #include "services/EdgeProcessingService.h"
@@ -243,19 +244,22 @@ std::optional<AppError> BatchExportService::writeMarkdown(const ExportGroup &gro
     const QString path = QDir(groupFolder(m_groupIndex)).filePath(fileName);
     if (!landsInside(path, m_canonicalOutput))
         return AppError::refused(outsideTheOutput(path));
-    try {
-        return m_services.imageExporter->writeText(
-            ExportMarkdown::markdown(group.name, group.notes, m_imageLines), path);
-    } catch (const std::bad_alloc &) {
-        return AppError::platformFailure(
-            QCoreApplication::translate("BatchExportService", "mémoire insuffisante pour « %1 »")
-                .arg(fileName));
-    } catch (const std::exception &exception) {
-        qWarning("Writing %s failed: %s", qPrintable(path), exception.what());
-        return AppError::platformFailure(
-            QCoreApplication::translate("BatchExportService", "erreur inattendue en écrivant « %1 »")
-                .arg(fileName));
-    }
+    using ExceptionBarrier::Cause;
+    return ExceptionBarrier::run(
+        "Writing the notes of a group",
+        [&] {
+            return m_services.imageExporter->writeText(
+                ExportMarkdown::markdown(group.name, group.notes, m_imageLines), path);
+        },
+        [&](Cause cause) -> std::optional<AppError> {
+            return AppError::platformFailure(
+                cause == Cause::OutOfMemory
+                    ? QCoreApplication::translate("BatchExportService", "mémoire insuffisante pour « %1 »")
+                          .arg(fileName)
+                    : QCoreApplication::translate("BatchExportService",
+                                                  "erreur inattendue en écrivant « %1 »")
+                          .arg(fileName));
+        });
 }
 
 BatchExportService::FrameOutcome BatchExportService::processFrame(const Services &services,
@@ -266,23 +270,19 @@ BatchExportService::FrameOutcome BatchExportService::processFrame(const Services
     // Whatever a library throws (an OpenCV error, memory running out) becomes this frame's failure:
     // the run must go on to its end, or the window could never export again.
     FrameOutcome outcome;
-    const auto failWith = [&](const QString &reason) {
-        outcome.failure =
-            failureFor(frame.time.measuredFrom(settings.timeOrigin), AppError::exportFailed(reason));
-    };
-    try {
-        exportFrame(services, settings, frame, target, outcome);
-    } catch (const std::bad_alloc &) {
-        failWith(QCoreApplication::translate("BatchExportService", "mémoire insuffisante pour cette image"));
-    } catch (const std::exception &exception) {
-        qWarning("Export of the frame at %s failed: %s", qPrintable(frame.time.displayString()),
-                 exception.what());
-        failWith(QCoreApplication::translate("BatchExportService",
-                                             "erreur inattendue pendant le traitement de l'image"));
-    } catch (...) {
-        failWith(QCoreApplication::translate("BatchExportService",
-                                             "erreur inattendue pendant le traitement de l'image"));
-    }
+    using ExceptionBarrier::Cause;
+    ExceptionBarrier::run(
+        "Exporting a frame", [&] { exportFrame(services, settings, frame, target, outcome); },
+        [&](Cause cause) {
+            const QString reason =
+                cause == Cause::OutOfMemory
+                    ? QCoreApplication::translate("BatchExportService",
+                                                  "mémoire insuffisante pour cette image")
+                    : QCoreApplication::translate("BatchExportService",
+                                                  "erreur inattendue pendant le traitement de l'image");
+            outcome.failure =
+                failureFor(frame.time.measuredFrom(settings.timeOrigin), AppError::exportFailed(reason));
+        });
     return outcome;
 }
 

@@ -1,5 +1,6 @@
 #include "CutoutCorrector.h"
 
+#include "platform/ExceptionBarrier.h"
 #include "platform/SubjectMaskEditor.h"
 
 #include <QCoreApplication>
@@ -95,21 +96,25 @@ Result<SubjectMask> CutoutCorrector::corrected(const SubjectMask &lifted,
 {
     if (corrections.isEmpty())
         return lifted;
-    try {
-        SubjectMaskEditor editor(lifted);
-        for (const CutoutCorrection &correction : corrections) {
-            if (std::optional<AppError> error = apply(editor, correction, lift))
-                return *error;
-        }
-        return editor.result();
-    } catch (const std::bad_alloc &) {
-        return AppError::platformFailure(QCoreApplication::translate(
-            "CutoutCorrector", "Échec de la correction du détourage : mémoire insuffisante."));
-    } catch (const std::exception &exception) {
-        qWarning("Correcting a cut-out failed: %s", exception.what());
-        return AppError::platformFailure(QCoreApplication::translate(
-            "CutoutCorrector", "Échec de la correction du détourage : erreur inattendue."));
-    }
+    using ExceptionBarrier::Cause;
+    return ExceptionBarrier::run(
+        "Correcting a cut-out",
+        [&]() -> Result<SubjectMask> {
+            SubjectMaskEditor editor(lifted);
+            for (const CutoutCorrection &correction : corrections) {
+                if (std::optional<AppError> error = apply(editor, correction, lift))
+                    return *error;
+            }
+            return editor.result();
+        },
+        [](Cause cause) -> Result<SubjectMask> {
+            return AppError::platformFailure(
+                cause == Cause::OutOfMemory
+                    ? QCoreApplication::translate(
+                          "CutoutCorrector", "Échec de la correction du détourage : mémoire insuffisante.")
+                    : QCoreApplication::translate(
+                          "CutoutCorrector", "Échec de la correction du détourage : erreur inattendue."));
+        });
 }
 
 QRect CutoutCorrector::liftingWindow(const SubjectMask &current, QPoint point, int attempt)

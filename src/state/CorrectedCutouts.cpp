@@ -1,6 +1,7 @@
 #include "CorrectedCutouts.h"
 
 #include "models/ExportMode.h"
+#include "platform/ExceptionBarrier.h"
 #include "services/SubjectExtractionService.h"
 #include "services/VideoFrameExtractorService.h"
 #include "state/CaptureDocument.h"
@@ -133,13 +134,12 @@ Applied appliedTo(const Result<QImage> &still, const KeptMask &liftedMask, quint
         applied.error = still.error();
         return applied;
     }
-    try {
-        applyTo(applied, still.value(), parts, lifter, gesture);
-    } catch (const std::exception &exception) {
-        qWarning("Correcting a cut-out failed: %s", exception.what());
-        applied.error =
-            AppError::platformFailure(tr("Échec de la correction du détourage : erreur inattendue."));
-    }
+    ExceptionBarrier::run(
+        "Correcting a cut-out", [&] { applyTo(applied, still.value(), parts, lifter, gesture); },
+        [&](ExceptionBarrier::Cause) {
+            applied.error =
+                AppError::platformFailure(tr("Échec de la correction du détourage : erreur inattendue."));
+        });
     return applied;
 }
 

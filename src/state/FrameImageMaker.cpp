@@ -1,6 +1,7 @@
 #include "FrameImageMaker.h"
 
 #include "models/ExportMode.h"
+#include "platform/ExceptionBarrier.h"
 #include "platform/FrameGrabber.h"
 #include "platform/SubjectSegmenter.h"
 #include "services/KeptMask.h"
@@ -56,20 +57,20 @@ Lifting keptLifting(const QImage &still, const Result<SubjectMask> &mask)
 
 Lifting liftingOf(const QImage &still, const Result<SubjectMask> &mask)
 {
-    try {
-        return keptLifting(still, mask);
-    } catch (const std::bad_alloc &) {
-        return {AppError::platformFailure(QCoreApplication::translate(
-                    "FrameImageMaker", "Échec du détourage : mémoire insuffisante.")),
+    using ExceptionBarrier::Cause;
+    return ExceptionBarrier::run(
+        "Keeping a lifting", [&] { return keptLifting(still, mask); },
+        [](Cause cause) -> Lifting {
+            return {
+                AppError::platformFailure(
+                    cause == Cause::OutOfMemory
+                        ? QCoreApplication::translate("FrameImageMaker",
+                                                      "Échec du détourage : mémoire insuffisante.")
+                        : QCoreApplication::translate(
+                              "FrameImageMaker", "Échec du détourage : le masque n'a pas pu être conservé.")),
                 {},
                 {}};
-    } catch (const std::exception &exception) {
-        qWarning("Keeping a lifting failed: %s", exception.what());
-        return {AppError::platformFailure(QCoreApplication::translate(
-                    "FrameImageMaker", "Échec du détourage : le masque n'a pas pu être conservé.")),
-                {},
-                {}};
-    }
+        });
 }
 
 // The full-size pictures of a lifted frame made again from its still and mask.

@@ -1,5 +1,6 @@
 #include "FrameTakeout.h"
 
+#include "platform/ExceptionBarrier.h"
 #include "services/BatchExportService.h"
 #include "services/ExportNaming.h"
 #include "services/ImageExportService.h"
@@ -75,15 +76,17 @@ std::function<Result<QImage>()> FrameTakeout::imageMaker(const QUuid &frameId) c
         settings.stills.insert(frameId, images.still);
     return [services = m_state->exportServices(), settings = std::move(settings),
             frame = *document.frame(frameId)]() -> Result<QImage> {
-        try {
-            Result<QList<QImage>> made = BatchExportService::finishedImages(services, settings, frame);
-            if (!made)
-                return made.error();
-            return made.value().first();
-        } catch (const std::exception &exception) {
-            qWarning("Making a frame's image failed: %s", exception.what());
-            return AppError::platformFailure(tr("erreur inattendue pendant le traitement de l'image"));
-        }
+        return ExceptionBarrier::run(
+            "Making the image of a frame",
+            [&]() -> Result<QImage> {
+                Result<QList<QImage>> made = BatchExportService::finishedImages(services, settings, frame);
+                if (!made)
+                    return made.error();
+                return made.value().first();
+            },
+            [](ExceptionBarrier::Cause) -> Result<QImage> {
+                return AppError::platformFailure(tr("erreur inattendue pendant le traitement de l'image"));
+            });
     };
 }
 

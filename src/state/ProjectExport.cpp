@@ -1,6 +1,7 @@
 #include "ProjectExport.h"
 
 #include "persistence/ProjectContent.h"
+#include "platform/ExceptionBarrier.h"
 #include "platform/FrameIndex.h"
 #include "platform/SubjectSegmenter.h"
 #include "platform/VideoSource.h"
@@ -108,27 +109,28 @@ void ProjectExport::keep(const QUuid &frameId, const QImage &still, const QByteA
     m_diskPool.start([cache = m_cache, path = m_videoPath, time = m_frameTimes.value(frameId),
                       model = m_subjectExtractor->modelPath(), still, mask] {
         // A lifting not kept costs only the time to make it again next time.
-        try {
-            const Result<SubjectMask> decoded = SubjectMask::decoded(mask, still);
-            if (!decoded)
-                return;
-            QImage cutOut;
-            if (decoded.value().instanceCount() > 0) {
-                const Result<QList<QImage>> images =
-                    SubjectExtractionService::images(decoded.value(), ExportMode::Merged, false);
-                if (!images)
+        ExceptionBarrier::run(
+            "Keeping a lifted frame in the cache",
+            [&] {
+                const Result<SubjectMask> decoded = SubjectMask::decoded(mask, still);
+                if (!decoded)
                     return;
-                cutOut = images.value().first();
-            }
-            const QByteArray key = cache->key(path, time, model);
-            if (key.isEmpty())
-                return;
-            if (const std::optional<AppError> problem =
-                    cache->store(key, LiftedFrame::of(still, decoded.value(), cutOut)))
-                qWarning("A lifted frame was not kept in the cache: %s",
-                         qPrintable(problem->errorDescription()));
-        } catch (const std::exception &exception) {
-            qWarning("A lifted frame was not kept in the cache: %s", exception.what());
-        }
+                QImage cutOut;
+                if (decoded.value().instanceCount() > 0) {
+                    const Result<QList<QImage>> images =
+                        SubjectExtractionService::images(decoded.value(), ExportMode::Merged, false);
+                    if (!images)
+                        return;
+                    cutOut = images.value().first();
+                }
+                const QByteArray key = cache->key(path, time, model);
+                if (key.isEmpty())
+                    return;
+                if (const std::optional<AppError> problem =
+                        cache->store(key, LiftedFrame::of(still, decoded.value(), cutOut)))
+                    qWarning("A lifted frame was not kept in the cache: %s",
+                             qPrintable(problem->errorDescription()));
+            },
+            [](ExceptionBarrier::Cause) {});
     });
 }

@@ -1,6 +1,7 @@
 #include "ProjectOpening.h"
 
 #include "persistence/ProjectContent.h"
+#include "platform/ExceptionBarrier.h"
 #include "services/ProjectStore.h"
 
 #include <QCoreApplication>
@@ -75,22 +76,29 @@ Prepared fromFile(const ProjectFile &file, const QUrl &url, const QUrl &currentO
 QFuture<Result<Prepared>> start(const QUrl &url, const QUrl &currentOutputFolder)
 {
     return QtConcurrent::run([url, currentOutputFolder](QPromise<Result<Prepared>> &promise) {
-        try {
-            const Result<ProjectFile> file = ProjectStore::open(url.toLocalFile());
-            if (promise.isCanceled())
-                return;
-            if (!file) {
-                promise.addResult(Result<Prepared>(file.error()));
-                return;
-            }
-            Prepared prepared = fromFile(file.value(), url, currentOutputFolder);
-            if (!promise.isCanceled())
-                promise.addResult(Result<Prepared>(std::move(prepared)));
-        } catch (const std::bad_alloc &) {
-            // A file far larger than the memory left: the window keeps what it shows.
-            promise.addResult(Result<Prepared>(AppError::platformFailure(
-                QCoreApplication::translate("ProjectOpening", "mémoire insuffisante pour ce projet"))));
-        }
+        using ExceptionBarrier::Cause;
+        ExceptionBarrier::run(
+            "Opening a project",
+            [&] {
+                const Result<ProjectFile> file = ProjectStore::open(url.toLocalFile());
+                if (promise.isCanceled())
+                    return;
+                if (!file) {
+                    promise.addResult(Result<Prepared>(file.error()));
+                    return;
+                }
+                Prepared prepared = fromFile(file.value(), url, currentOutputFolder);
+                if (!promise.isCanceled())
+                    promise.addResult(Result<Prepared>(std::move(prepared)));
+            },
+            [&](Cause cause) {
+                // A file far larger than the memory left: the window keeps what it shows.
+                promise.addResult(Result<Prepared>(AppError::platformFailure(
+                    cause == Cause::OutOfMemory
+                        ? QCoreApplication::translate("ProjectOpening", "mémoire insuffisante pour ce projet")
+                        : QCoreApplication::translate("ProjectOpening",
+                                                      "erreur inattendue en lisant ce projet"))));
+            });
     });
 }
 
