@@ -10,6 +10,9 @@
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <new>
+#include <stdexcept>
+
 namespace {
 
 QString modelPath()
@@ -137,6 +140,23 @@ private slots:
         });
         QVERIFY(!failed.ok());
         QCOMPARE(failed.error(), AppError::subjectLiftingUnavailable());
+
+        // Whatever the lifting throws, even what is no standard exception, fails the cut-out with
+        // a French reason instead of ending the program.
+        const auto throwing = [&](auto thrown) {
+            return CutoutCorrector::corrected(
+                m_lifted, {add}, [thrown](const QRect &) -> Result<SubjectMask> { throw thrown; });
+        };
+        const Result<SubjectMask> noMemory = throwing(std::bad_alloc());
+        QVERIFY(!noMemory.ok());
+        QCOMPARE(noMemory.error().errorDescription(),
+                 QStringLiteral("Échec de la correction du détourage : mémoire insuffisante."));
+        for (const Result<SubjectMask> &other :
+             {throwing(std::runtime_error("OpenCV(4.6.0) error")), throwing(7)}) {
+            QVERIFY(!other.ok());
+            QCOMPARE(other.error().errorDescription(),
+                     QStringLiteral("Échec de la correction du détourage : erreur inattendue."));
+        }
     }
 
     // A rough box around the figure the model missed altogether adds its silhouette.
